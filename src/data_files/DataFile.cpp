@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data_files/DataFile.h"
 
 #include "data_files/FileCommon.h"
